@@ -135,6 +135,7 @@ TEST_F(ConnectorTest, EndPointUrlSetsTheHostAndComesBack)
         {L"HTTP://Host/a", L"Host"},
         {L"https://host/a", L"localhost"},
         {L"http://", L""},
+        {L"http://user:p%40ss@host:8080/a@b", L"host:8080"},
     };
     for (const auto& row : cases) {
         ASSERT_HR(S_OK, Put(L"EndPointURL", row.url));
@@ -190,6 +191,32 @@ TEST_F(ConnectorTest, HeadHasTheRequestLineAndTheNonEmptyEntriesInByteOrder)
                                  "User-Agent: Norvexa COM Web-Service\r\n"
                                  "Content-Length: 4\r\n\r\n<x/>";
     EXPECT_EQ(expected, Exchange().http);
+}
+
+// The URL's user information becomes Basic credentials, percent-decoded; the
+// request line and "Host" never carry it.
+TEST_F(ConnectorTest, CredentialsInTheUrlBecomeAnAuthorizationLine)
+{
+    const struct {
+        const wchar_t* url;
+        const char* requestLine;
+        const char* authorization;  // null: none
+    } cases[] = {
+        {L"http://Aladdin:open%20sesame@127.0.0.1:81/svc", "POST /svc HTTP/1.1\r\n",
+         "\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"},
+        {L"https://alice@host/a", "POST https://host/a HTTP/1.1\r\n", "\r\nAuthorization: Basic YWxpY2U6\r\n"},
+        {L"http://127.0.0.1:81/svc", "POST /svc HTTP/1.1\r\n", nullptr},
+    };
+    for (const auto& row : cases) {
+        Put(L"EndPointURL", row.url);
+        const std::string request = Exchange().http;
+        EXPECT_EQ(0u, request.find(row.requestLine)) << request;
+        EXPECT_EQ(std::string::npos, request.find('@')) << request;
+        if (row.authorization)
+            EXPECT_NE(std::string::npos, request.find(row.authorization)) << request;
+        else
+            EXPECT_EQ(std::string::npos, request.find("Authorization")) << request;
+    }
 }
 
 TEST_F(ConnectorTest, RequestSelectsTheMethodExactly)

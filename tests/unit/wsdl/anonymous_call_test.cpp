@@ -8,6 +8,7 @@
 #include "base/common/bstr.h"
 #include "base/common/com_ptr.h"
 #include "mssoap.h"
+#include "base/common/error_info.h"
 #include "test_support.h"
 #include "variants.h"
 
@@ -84,6 +85,7 @@ TEST_F(AnonymousCallTest, AValueThatDoesNotConvertFailsTheCall)
     VariantInit(&result);
     EXPECT_HR(DISP_E_TYPEMISMATCH, Call(service_, L"Describe", *names.Get(), *values.Get(), &result));
     EXPECT_EQ(VT_EMPTY, V_VT(&result));
+    EXPECT_EQ(0u, nvx::TakeErrorDescription().rfind(L"The arguments do not fit Describe: ", 0));
 }
 
 TEST_F(AnonymousCallTest, ThePlainResultComesBackUnchanged)
@@ -135,6 +137,7 @@ TEST_F(AnonymousCallTest, AFaultIsTheCallsFailure)
     VARIANT result;
     VariantInit(&result);
     EXPECT_HR(DISP_E_EXCEPTION, Call(service_, L"Fail", *names.Get(), *values.Get(), &result));
+    EXPECT_EQ(L"no", nvx::TakeErrorDescription()) << "the fault's text is the description";
 }
 
 TEST_F(AnonymousCallTest, AnUnknownMethodGivesNothing)
@@ -180,7 +183,11 @@ TEST_F(AnonymousCallTest, AnUnreadableWsdlFails)
     VARIANT result;
     VariantInit(&result);
     auto missing = OwnedVariant::Missing();
-    EXPECT_HR(E_FAIL, Call(L"http://127.0.0.1:9/", L"Add", *missing.Get(), *missing.Get(), &result));
+    EXPECT_HR(E_FAIL, Call(L"http://alice:secret@127.0.0.1:9/", L"Add", *missing.Get(), *missing.Get(), &result));
+    const std::wstring description = nvx::TakeErrorDescription();
+    EXPECT_EQ(0u, description.rfind(L"Failed to read the WSDL at http://127.0.0.1:9/?WSDL: ", 0))
+        << Narrow(description);
+    EXPECT_EQ(std::wstring::npos, description.find(L"secret"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The WSDL-driven call against the sample service: binding by name and type,
-// plain and table results, faults and unknown methods.
+// plain and table results, faults and unknown methods (traced).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +26,8 @@ protected:
     {
         caller_ = nvx::test::CreateInProcess<IComWebSvc>(CLSID_ComWebSvc);
         ASSERT_TRUE(caller_);
+        // The call follows the transport; these run without the gateway.
+        ASSERT_HR(S_OK, caller_->put_SoapTransportProtocol(SoapOverHTTP));
         service_ = ServiceUrl("sample", L"/");
         ASSERT_FALSE(service_.empty());
     }
@@ -85,7 +87,7 @@ TEST_F(AnonymousCallTest, AValueThatDoesNotConvertFailsTheCall)
     VariantInit(&result);
     EXPECT_HR(DISP_E_TYPEMISMATCH, Call(service_, L"Describe", *names.Get(), *values.Get(), &result));
     EXPECT_EQ(VT_EMPTY, V_VT(&result));
-    EXPECT_EQ(0u, nvx::TakeErrorDescription().rfind(L"The arguments do not fit Describe: ", 0));
+    EXPECT_EQ(0u, nvx::TakeErrorDescription().rfind(L"The argument count of Describe cannot be converted", 0));
 }
 
 TEST_F(AnonymousCallTest, ThePlainResultComesBackUnchanged)
@@ -140,13 +142,35 @@ TEST_F(AnonymousCallTest, AFaultIsTheCallsFailure)
     EXPECT_EQ(L"no", nvx::TakeErrorDescription()) << "the fault's text is the description";
 }
 
-TEST_F(AnonymousCallTest, AnUnknownMethodGivesNothing)
+// Nothing comes back, but the trace says what the WSDL offers instead.
+TEST_F(AnonymousCallTest, AnUnknownMethodGivesNothingAndTracesWhy)
 {
+    ComPtr<INvxTracer> tracer;
+    ASSERT_HR(S_OK, caller_->QueryInterface(IID_INvxTracer, reinterpret_cast<void**>(tracer.GetAddressOf())));
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    const std::wstring path = std::wstring(folder) + L"nvx-anonymous-call-missing.log";
+    DeleteFileW(path.c_str());
+    ASSERT_HR(S_OK, tracer->put_OutputFile(Bstr(path).Get()));
+
     VARIANT result;
     VariantInit(&result);
     auto missing = OwnedVariant::Missing();
     EXPECT_HR(S_OK, Call(service_, L"add", *missing.Get(), *missing.Get(), &result)) << "method names are exact";
     EXPECT_EQ(VT_EMPTY, V_VT(&result));
+    ASSERT_HR(S_OK, tracer->put_OutputFile(nullptr));
+
+    std::string trace;
+    char buffer[4096];
+    DWORD read = 0;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        trace.append(buffer, read);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileW(path.c_str());
+    EXPECT_NE(trace.find("offers no operation add"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Add"), std::string::npos) << "what it offers instead: " << trace;
 }
 
 // A WSDL location that would break the request line is refused before
@@ -185,7 +209,7 @@ TEST_F(AnonymousCallTest, AnUnreadableWsdlFails)
     auto missing = OwnedVariant::Missing();
     EXPECT_HR(E_FAIL, Call(L"http://alice:secret@127.0.0.1:9/", L"Add", *missing.Get(), *missing.Get(), &result));
     const std::wstring description = nvx::TakeErrorDescription();
-    EXPECT_EQ(0u, description.rfind(L"Failed to read the WSDL at http://127.0.0.1:9/?WSDL: ", 0))
+    EXPECT_EQ(0u, description.rfind(L"The WSDL at http://127.0.0.1:9/?WSDL could not be read: ", 0))
         << Narrow(description);
     EXPECT_EQ(std::wstring::npos, description.find(L"secret"));
 }
